@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ftp {
 namespace {
 
@@ -72,6 +74,28 @@ TEST(HostField, IsRefusedWhenItNamesNoHost) {
         const auto parsed = ParseHostField(field);
         ASSERT_FALSE(parsed);
         EXPECT_EQ(parsed.error().kind, FailureKind::BadArgument);
+        EXPECT_EQ(parsed.error().detail,
+                  field.substr(std::min(field.find_first_not_of(" \t"), field.size())));
+    }
+}
+
+TEST(HostField, IsRefusedWithALoginWhichIsNotTold) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"ftp://anna:hemligt@ftp.x.se", "ftp.x.se"},
+        {"ftp://anna:hem@ligt@ftp.x.se:21/pub", "ftp.x.se:21/pub"},
+        {"anna:hemligt@ftp.x.se", "ftp.x.se"},
+        {"anna@ftp.x.se", "ftp.x.se"},
+        {"ftps://hem:l:igt@ftp.x.se", "ftp.x.se"},
+        {"[anna:hemligt@ftp.x.se", "ftp.x.se"},
+        {"ftp.x.se:hemligt@", ""},
+        {"[a@::1]", "::1]"},
+    };
+    for (const auto& [field, told] : rows) {
+        SCOPED_TRACE(field);
+        const auto parsed = ParseHostField(field);
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.error().kind, FailureKind::BadArgument);
+        EXPECT_EQ(parsed.error().detail, told);
     }
 }
 
